@@ -71,6 +71,10 @@ class Connection {
 // database already holds the tables, which then stay as they were.
 void CreateDatabase(const std::string& connstr);
 
+// `connstr` as it may be shown or logged: a password in it ("postgresql://user:secret@...",
+// "password=secret") replaced by "***".
+std::string Redacted(const std::string& connstr);
+
 // Creates the database as CreateDatabase does when it is missing: a SQLite file that does
 // not exist, or a PostgreSQL database without the chat's tables. Returns true when it made
 // it. Throws DatabaseError.

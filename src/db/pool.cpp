@@ -32,6 +32,27 @@ bool NamesPostgres(std::string_view connstr) {
   return false;
 }
 
+std::string Redacted(const std::string& connstr) {
+  if (!NamesPostgres(connstr)) return connstr;
+  std::string shown = connstr;
+  // postgresql://user:password@host/...: between the first ':' after the scheme and the '@'.
+  if (const std::size_t scheme = connstr.find("://"); scheme != std::string::npos) {
+    const std::size_t at = connstr.find('@', scheme + 3);
+    const std::size_t colon = connstr.find(':', scheme + 3);
+    if (at != std::string::npos && colon < at) shown.replace(colon + 1, at - colon - 1, "***");
+  }
+  // password=... as a keyword (up to a blank, or quoted) or a URI parameter (up to '&').
+  for (std::size_t key = shown.find("password="); key != std::string::npos;
+       key = shown.find("password=", key + 1)) {
+    const std::size_t value = key + 9;
+    std::size_t end =
+        shown[value] == '\'' ? shown.find('\'', value + 1) + 1 : shown.find_first_of(" &", value);
+    if (end == 0 || end == std::string::npos) end = shown.size();
+    shown.replace(value, end - value, "***");
+  }
+  return shown;
+}
+
 std::string PathOf(const std::string& connstr) {
   std::string_view path = connstr;
   if (path.substr(0, kScheme.size()) == kScheme) path.remove_prefix(kScheme.size());

@@ -197,6 +197,18 @@ TEST(Connection, APostgresConnectionStringNeedsItsSchemeOrFirstKeyword) {
   }
 }
 
+TEST(Connection, APasswordIsHiddenWhereTheConnectionStringIsShown) {
+  const std::pair<std::string, std::string> kCases[] = {
+      {"postgresql://chat:s3cr:t@db.example/chat", "postgresql://chat:***@db.example/chat"},
+      {"postgres://chat@db/chat?password=x&sslmode=off",
+       "postgres://chat@db/chat?password=***&sslmode=off"},
+      {"host=db password=s3cret dbname=chat", "host=db password=*** dbname=chat"},
+      {"host=db password='a b' dbname=chat", "host=db password=*** dbname=chat"},
+      {"data/password=x.db", "data/password=x.db"},
+  };
+  for (const auto& [connstr, shown] : kCases) EXPECT_EQ(Redacted(connstr), shown);
+}
+
 TEST(Connection, AnUnreachablePostgresServerFailsWithOneLineNamingIt) {
   EXPECT_EQ(ErrorText<DatabaseError>([] {
               Connection::Open("postgresql://u:secret@127.0.0.1:1/chat", SystemClock::Instance());
