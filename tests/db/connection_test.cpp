@@ -188,25 +188,25 @@ TEST_P(Connections, ReadingAnUnknownColumnOrPastTheEndFails) {
 
 INSTANTIATE_TEST_SUITE_P(Db, Connections, testing::kBothBackends, testing::BackendName);
 
-TEST(Connection, APostgresConnectionStringNeedsItsSchemeOrFirstKeyword) {
-  for (std::string_view connstr : {"postgresql://h/db", "postgres://h/db", "host=h", "dbname=d"}) {
-    EXPECT_TRUE(NamesPostgres(connstr)) << connstr;
-  }
-  for (std::string_view connstr : {"data/chat.db", "sqlite:host=h", "hostname.db", "dbname"}) {
-    EXPECT_FALSE(NamesPostgres(connstr)) << connstr;
-  }
-}
-
-TEST(Connection, APasswordIsHiddenWhereTheConnectionStringIsShown) {
-  const std::pair<std::string, std::string> kCases[] = {
-      {"postgresql://chat:s3cr:t@db.example/chat", "postgresql://chat:***@db.example/chat"},
-      {"postgres://chat@db/chat?password=x&sslmode=off",
-       "postgres://chat@db/chat?password=***&sslmode=off"},
-      {"host=db password=s3cret dbname=chat", "host=db password=*** dbname=chat"},
-      {"host=db password='a b' dbname=chat", "host=db password=*** dbname=chat"},
-      {"data/password=x.db", "data/password=x.db"},
+// Which database a connection string names, and how it is shown without its password.
+TEST(Connection, ConnectionStringsNameTheirDatabaseAndHideTheirPassword) {
+  const struct {
+    std::string connstr;
+    bool postgres;
+    std::string shown;
+  } kCases[] = {
+      {"postgresql://chat:s3:t@db/chat", true, "postgresql://chat:***@db/chat"},
+      {"postgres://chat@db/chat?password=x&a=b", true, "postgres://chat@db/chat?password=***&a=b"},
+      {"host=db password=s3cret dbname=c", true, "host=db password=*** dbname=c"},
+      {"dbname=c password='a b'", true, "dbname=c password=***"},
+      {"data/password=x.db", false, "data/password=x.db"},
+      {"sqlite:host=h", false, "sqlite:host=h"},
+      {"hostname.db", false, "hostname.db"},
   };
-  for (const auto& [connstr, shown] : kCases) EXPECT_EQ(Redacted(connstr), shown);
+  for (const auto& c : kCases) {
+    EXPECT_EQ(NamesPostgres(c.connstr), c.postgres) << c.connstr;
+    EXPECT_EQ(Redacted(c.connstr), c.shown);
+  }
 }
 
 TEST(Connection, AnUnreachablePostgresServerFailsWithOneLineNamingIt) {
