@@ -43,17 +43,22 @@ class Recordset {
 class Connection {
  public:
   class Impl;
-  // Opens the database that `connstr` names (a file path, or "sqlite:" and a path);
-  // now() in statements reads `clock`. Throws DatabaseError when it cannot be opened.
-  // Connections are pooled per connection string: opening costs no file open.
+  // Opens the database that `connstr` names: PostgreSQL for a "postgresql://" or
+  // "postgres://" URI or a libpq keyword string beginning with "host=" or "dbname=";
+  // SQLite for anything else (a file path, or "sqlite:" and a path). now() in statements
+  // reads `clock` on both. Throws DatabaseError when it cannot be opened; for PostgreSQL one
+  // line naming the server and the reason. Connections are pooled per connection string:
+  // opening costs no file open or login, and a pooled connection that was lost is replaced.
   static std::unique_ptr<Connection> Open(const std::string& connstr, const Clock& clock);
 
   explicit Connection(std::unique_ptr<Impl> impl);
   ~Connection();
 
   // Runs `sql` with `params` bound to its "?" in order and returns its result, positioned
-  // on the first record. Throws DatabaseError naming the statement and the database's
-  // message when it fails.
+  // on the first record. Statements are written in one dialect (datediff() and now(), the
+  // table name user unquoted, COLLATE NOCASE) and translated for PostgreSQL. Throws
+  // DatabaseError naming the statement and the database's message when it fails, also when
+  // the connection to the server was lost (the pool then opens a new one next time).
   Recordset Execute(std::string_view sql, const std::vector<Value>& params = {});
 
  private:
@@ -61,7 +66,9 @@ class Connection {
 };
 
 // Creates the database that `connstr` names with every table of the chat and the
-// default rows that make a new chat work at once. Throws DatabaseError.
+// default rows that make a new chat work at once: a new SQLite file (with its folder), or
+// the tables in an existing, empty PostgreSQL database. Throws DatabaseError, also when the
+// database already holds the tables, which then stay as they were.
 void CreateDatabase(const std::string& connstr);
 
 // Writes a consistent copy of the database that `connstr` names to the file `dest`,
@@ -69,5 +76,14 @@ void CreateDatabase(const std::string& connstr);
 // appears under `dest` only when complete, replacing any file there; restoring is copying
 // it back while the server is stopped. Throws DatabaseError naming the file that failed.
 void BackupDatabase(const std::string& connstr, const std::string& dest);
+
+// `connstr` as it may be shown or logged: a password in it ("postgresql://user:secret@...",
+// "password=secret") replaced by "***".
+std::string Redacted(const std::string& connstr);
+
+// Creates the database as CreateDatabase does when it is missing: a SQLite file that does
+// not exist, or a PostgreSQL database without the chat's tables. Returns true when it made
+// it. Throws DatabaseError.
+bool EnsureDatabase(const std::string& connstr);
 
 }  // namespace ravochat::db

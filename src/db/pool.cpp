@@ -1,10 +1,11 @@
-// Handle pools by connection string.
+// Link pools by connection string.
 #include "db/pool.h"
 
 #include <map>
-#include <string_view>
 #include <utility>
 
+#include "db/postgres_link.h"
+#include "db/sqlite_handle.h"
 #include "ravochat/error.h"
 
 namespace ravochat::db {
@@ -24,6 +25,34 @@ Registry& TheRegistry() {
 
 }  // namespace
 
+bool NamesPostgres(std::string_view connstr) {
+  for (std::string_view start : {"postgresql://", "postgres://", "host=", "dbname="}) {
+    if (connstr.starts_with(start)) return true;
+  }
+  return false;
+}
+
+std::string Redacted(const std::string& connstr) {
+  if (!NamesPostgres(connstr)) return connstr;
+  std::string shown = connstr;
+  // postgresql://user:password@host/...: between the first ':' after the scheme and the '@'.
+  if (const std::size_t scheme = connstr.find("://"); scheme != std::string::npos) {
+    const std::size_t at = connstr.find('@', scheme + 3);
+    const std::size_t colon = connstr.find(':', scheme + 3);
+    if (at != std::string::npos && colon < at) shown.replace(colon + 1, at - colon - 1, "***");
+  }
+  // password=... as a keyword (up to a blank, or quoted) or a URI parameter (up to '&').
+  for (std::size_t key = shown.find("password="); key != std::string::npos;
+       key = shown.find("password=", key + 1)) {
+    const std::size_t value = key + 9;
+    std::size_t end =
+        shown[value] == '\'' ? shown.find('\'', value + 1) + 1 : shown.find_first_of(" &", value);
+    if (end == 0 || end == std::string::npos) end = shown.size();
+    shown.replace(value, end - value, "***");
+  }
+  return shown;
+}
+
 std::string PathOf(const std::string& connstr) {
   std::string_view path = connstr;
   if (path.substr(0, kScheme.size()) == kScheme) path.remove_prefix(kScheme.size());
@@ -31,30 +60,36 @@ std::string PathOf(const std::string& connstr) {
   return std::string(path);
 }
 
-std::unique_ptr<Handle> Pool::Take() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      std::unique_ptr<Handle> handle = std::move(idle_.back());
-      idle_.pop_back();
-      return handle;
-    }
-  }
-  return std::make_unique<Handle>(path_, false);
+std::unique_ptr<Link> OpenLink(const std::string& connstr) {
+  if (NamesPostgres(connstr)) return std::make_unique<PostgresLink>(connstr);
+  return std::make_unique<Handle>(PathOf(connstr), false);
 }
 
-void Pool::Give(std::unique_ptr<Handle> handle) {
-  std::unique_lock lock(mutex_);
-  if (dropped_ || idle_.size() >= kMaxIdle) {
-    lock.unlock();
-    handle.reset();
-    return;
+std::unique_ptr<Link> Pool::Take() {
+  for (;;) {
+    std::unique_ptr<Link> link;
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_.empty()) break;
+      link = std::move(idle_.back());
+      idle_.pop_back();
+    }
+    // A link that died while idle (its server restarted) is closed here, outside the lock.
+    if (link->Alive()) return link;
   }
-  idle_.push_back(std::move(handle));
+  return open_();
+}
+
+void Pool::Give(std::unique_ptr<Link> link) {
+  std::vector<std::unique_ptr<Link>> closing;
+  const bool alive = link->Alive();
+  std::lock_guard lock(mutex_);
+  if (!alive) closing.swap(idle_);
+  if (alive && !dropped_ && idle_.size() < kMaxIdle) idle_.push_back(std::move(link));
 }
 
 void Pool::Drop() {
-  std::vector<std::unique_ptr<Handle>> closing;
+  std::vector<std::unique_ptr<Link>> closing;
   {
     std::lock_guard lock(mutex_);
     dropped_ = true;
@@ -67,7 +102,9 @@ std::shared_ptr<Pool> PoolFor(const std::string& connstr) {
   std::lock_guard lock(registry.mutex);
   auto it = registry.pools.find(connstr);
   if (it == registry.pools.end()) {
-    it = registry.pools.emplace(connstr, std::make_shared<Pool>(PathOf(connstr))).first;
+    if (!NamesPostgres(connstr)) PathOf(connstr);  // a string naming no file fails here
+    auto open = [connstr] { return OpenLink(connstr); };
+    it = registry.pools.emplace(connstr, std::make_shared<Pool>(open)).first;
   }
   return it->second;
 }
