@@ -43,6 +43,12 @@ void Apply(std::string_view name, const std::string& value, Options& options) {
     ParseListen(value, options);
   } else if (name == "db") {
     options.db = value;
+  } else if (name == "state") {
+    if (!value.starts_with("redis://") && !value.starts_with("unix:")) {
+      throw UsageError("--state: redis://HOST:PORT[/DB] or unix:/path/to/redis.sock expected: " +
+                       value);
+    }
+    options.state = value;
   } else if (name == "site") {
     options.site = value;
   } else if (name == "threads") {
@@ -116,6 +122,10 @@ std::string UsageText() {
          "  --db PATH|URI        SQLite database file, created when missing (default\n"
          "                       data/chat.db), or PostgreSQL: postgresql://user:password@host/db\n"
          "                       or host=... dbname=...; its tables are made when it has none\n"
+         "  --state ADDRESS      keep the chats' state and the visitors' sessions in Redis,\n"
+         "                       shared by every process given the same ADDRESS:\n"
+         "                       redis://HOST:PORT[/DB] or unix:/path/to/redis.sock\n"
+         "                       (default: in this process's memory)\n"
          "  --site DIR           folder of the static site (default: the site of the build)\n"
          "  --threads N          worker threads (default 4)\n"
          "  --per-address N      open connections allowed to one client address; 0 for\n"
