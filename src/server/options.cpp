@@ -86,6 +86,9 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     if (args.size() < 2 || args[1].starts_with("--")) throw UsageError("backup needs a DEST");
     options.backup_to = args[1];
     first = 2;
+  } else if (!args.empty() && args[0] == "reload") {
+    options.reload = true;
+    first = 1;
   }
   for (std::size_t i = first; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -109,6 +112,9 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     }
   }
   if (options.chats.empty()) options.chats.push_back("");
+  if (options.reload && options.state.empty()) {
+    throw UsageError("reload needs --state: a server without it reloads on its settings page");
+  }
   return options;
 }
 
@@ -116,8 +122,10 @@ std::string UsageText() {
   return "Usage: ravochat-server [options]\n"
          "       ravochat-server backup DEST [--db PATH]\n"
          "       ravochat-server --db PATH --set-admin-password\n"
+         "       ravochat-server reload --state ADDRESS [--db PATH] [--chat PREFIX ...]\n"
          "Serves the chat and its site over HTTP, or writes a consistent copy of the\n"
-         "database to DEST while the chat runs (restore by copying it back).\n\n"
+         "database to DEST while the chat runs (restore by copying it back), or loads the\n"
+         "settings again for every server sharing the chats' state.\n\n"
          "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8080)\n"
          "  --db PATH|URI        SQLite database file, created when missing (default\n"
          "                       data/chat.db), or PostgreSQL: postgresql://user:password@host/db\n"
