@@ -69,6 +69,10 @@ void Apply(std::string_view name, const std::string& value, Options& options) {
   } else if (name == "trust-proxy") {
     if (!options.trusted_proxies.Add(value))
       throw UsageError("--trust-proxy: ADDR[/BITS],... expected: " + value);
+  } else if (name == "from") {
+    options.copy_from = value;
+  } else if (name == "encoding") {
+    options.encoding = value;
   } else if (name == "access-log") {
     options.access_log = value;
   } else {
@@ -86,6 +90,13 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     if (args.size() < 2 || args[1].starts_with("--")) throw UsageError("backup needs a DEST");
     options.backup_to = args[1];
     first = 2;
+  } else if (!args.empty() && args[0] == "import") {
+    if (args.size() < 2 || args[1].starts_with("--")) throw UsageError("import needs a FOLDER");
+    options.import_from = args[1];
+    first = 2;
+  } else if (!args.empty() && args[0] == "copy") {
+    options.copy = true;
+    first = 1;
   } else if (!args.empty() && args[0] == "reload") {
     options.reload = true;
     first = 1;
@@ -98,6 +109,10 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
     }
     if (arg == "--set-admin-password") {
       options.set_admin_password = true;
+      continue;
+    }
+    if (arg == "--skip-bad" || arg == "--merge") {
+      (arg == "--merge" ? options.merge : options.skip_bad) = true;
       continue;
     }
     if (!arg.starts_with("--")) throw UsageError("unexpected argument " + std::string(arg));
@@ -116,6 +131,9 @@ Options ParseOptions(const std::vector<std::string>& args, const std::string& de
   if (options.reload && options.state.empty()) {
     throw UsageError("reload needs --state: a server without it reloads on its settings page");
   }
+  if (options.copy && options.copy_from.empty()) {
+    throw UsageError("copy needs --from SOURCE, the database to copy");
+  }
   return options;
 }
 
@@ -124,9 +142,15 @@ std::string UsageText() {
          "       ravochat-server backup DEST [--db PATH]\n"
          "       ravochat-server --db PATH --set-admin-password\n"
          "       ravochat-server reload --state ADDRESS [--db PATH] [--chat PREFIX ...]\n"
+         "       ravochat-server import FOLDER [--db PATH] [--encoding gbk|utf-8] [--skip-bad]\n"
+         "                       [--merge]\n"
+         "       ravochat-server copy --from SOURCE [--db PATH] [--merge]\n"
          "Serves the chat and its site over HTTP, or writes a consistent copy of the\n"
          "database to DEST while the chat runs (restore by copying it back), or loads the\n"
-         "settings again for every server sharing the chats' state.\n\n"
+         "settings again for every server sharing the chats' state, or imports the CSV\n"
+         "files of an existing installation (user.csv, room.csv, ... as mdb-export writes\n"
+         "them), or copies every table of the database SOURCE into the database, in one\n"
+         "transaction each.\n\n"
          "  --listen HOST:PORT   address to listen on (default 127.0.0.1:8080)\n"
          "  --db PATH|URI        SQLite database file, created when missing (default\n"
          "                       data/chat.db), or PostgreSQL: postgresql://user:password@host/db\n"
@@ -156,6 +180,13 @@ std::string UsageText() {
          "                       repeatable (default: none)\n"
          "  --access-log FILE    append an access-log line per request to FILE, reopened on\n"
          "                       SIGHUP; - for standard error (default: no access lines)\n"
+         "  --encoding NAME      import: the CSV files' encoding, gbk or utf-8 (default:\n"
+         "                       detected)\n"
+         "  --skip-bad           import: leave out the rows that cannot be read and list\n"
+         "                       them in FOLDER/refused.csv (default: stop, change nothing)\n"
+         "  --merge              import, copy: add to a database that holds users already,\n"
+         "                       keeping its rows of the same name or ID\n"
+         "  --from SOURCE        copy: the database to copy, a SQLite file or PostgreSQL\n"
          "  --help               this text\n";
 }
 
