@@ -33,7 +33,7 @@ class Connections : public ::testing::TestWithParam<Backend> {
   TempDatabase temp{false, testing::ReachableBackend(GetParam())};
 };
 
-TEST(Connection, OpeningAMissingFileFailsInsteadOfMakingAnEmptyDatabase) {
+TEST(Connection, AMissingFileOrAnUnreachableServerFailsNamingItAndNoEmptyDatabaseIsMade) {
   std::string path = (std::filesystem::temp_directory_path() / "ravochat-no-such.db").string();
   std::filesystem::remove(path);
   EXPECT_EQ(ErrorText<DatabaseError>([&] { Connection::Open(path, SystemClock::Instance()); }),
@@ -41,6 +41,10 @@ TEST(Connection, OpeningAMissingFileFailsInsteadOfMakingAnEmptyDatabase) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(ErrorText<DatabaseError>([] { Connection::Open("sqlite:", SystemClock::Instance()); }),
             "connection string \"sqlite:\" names no file");
+  EXPECT_EQ(ErrorText<DatabaseError>([] {
+              Connection::Open("postgresql://u:secret@127.0.0.1:1/chat", SystemClock::Instance());
+            }),
+            "cannot connect to PostgreSQL at 127.0.0.1:1: Connection refused");
 }
 
 TEST(Connection, APlainPathAndTheSqlitePrefixOpenTheSameFileInWalMode) {
@@ -199,13 +203,6 @@ TEST(Connection, ConnectionStringsNameTheirDatabaseAndHideTheirPassword) {
     EXPECT_EQ(NamesPostgres(c.connstr), c.postgres) << c.connstr;
     EXPECT_EQ(Redacted(c.connstr), c.shown);
   }
-}
-
-TEST(Connection, AnUnreachablePostgresServerFailsWithOneLineNamingIt) {
-  EXPECT_EQ(ErrorText<DatabaseError>([] {
-              Connection::Open("postgresql://u:secret@127.0.0.1:1/chat", SystemClock::Instance());
-            }),
-            "cannot connect to PostgreSQL at 127.0.0.1:1: Connection refused");
 }
 
 // A server that ends a connection (a restart, an administrator) fails the statement that
