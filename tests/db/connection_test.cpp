@@ -1,5 +1,5 @@
 // Both backends: opening and pooling, statements with bound values, recordsets; SQLite's
-// files and PostgreSQL's lost connections.
+// files and PostgreSQL's lost connections; the statements' translation into its dialect.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "core/convert.h"
 #include "db/pool.h"
+#include "db/postgres_dialect.h"
 #include "ravochat/database.h"
 #include "ravochat/error.h"
 #include "support/error_text.h"
@@ -27,13 +28,12 @@ std::unique_ptr<Connection> OpenTemp(const TempDatabase& temp) {
 // A test on an empty temporary database of each backend.
 class Connections : public ::testing::TestWithParam<Backend> {
  protected:
-  bool Postgres() const { return temp_->backend() == Backend::kPostgres; }
+  bool Postgres() const { return temp.backend() == Backend::kPostgres; }
 
-  std::unique_ptr<TempDatabase> temp_ =
-      std::make_unique<TempDatabase>(false, testing::ReachableBackend(GetParam()));
+  TempDatabase temp{false, testing::ReachableBackend(GetParam())};
 };
 
-TEST(Connection, OpeningAMissingFileFailsInsteadOfMakingAnEmptyDatabase) {
+TEST(Connection, AMissingFileOrAnUnreachableServerFailsNamingItAndNoEmptyDatabaseIsMade) {
   std::string path = (std::filesystem::temp_directory_path() / "ravochat-no-such.db").string();
   std::filesystem::remove(path);
   EXPECT_EQ(ErrorText<DatabaseError>([&] { Connection::Open(path, SystemClock::Instance()); }),
@@ -41,6 +41,10 @@ TEST(Connection, OpeningAMissingFileFailsInsteadOfMakingAnEmptyDatabase) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(ErrorText<DatabaseError>([] { Connection::Open("sqlite:", SystemClock::Instance()); }),
             "connection string \"sqlite:\" names no file");
+  EXPECT_EQ(ErrorText<DatabaseError>([] {
+              Connection::Open("postgresql://u:secret@127.0.0.1:1/chat", SystemClock::Instance());
+            }),
+            "cannot connect to PostgreSQL at 127.0.0.1:1: Connection refused");
 }
 
 TEST(Connection, APlainPathAndTheSqlitePrefixOpenTheSameFileInWalMode) {
@@ -53,7 +57,6 @@ TEST(Connection, APlainPathAndTheSqlitePrefixOpenTheSameFileInWalMode) {
 }
 
 TEST_P(Connections, AClosedConnectionHandsItsHandleOnAndOpenOnesHaveTheirOwn) {
-  TempDatabase& temp = *temp_;
   // A temporary table lives in one handle only, so seeing it proves the handle was reused.
   OpenTemp(temp)->Execute("CREATE TEMP TABLE marker (x integer)");
   auto first = OpenTemp(temp);
@@ -62,7 +65,6 @@ TEST_P(Connections, AClosedConnectionHandsItsHandleOnAndOpenOnesHaveTheirOwn) {
 }
 
 TEST_P(Connections, AFailingStatementNamesTheStatementAndTheReason) {
-  TempDatabase& temp = *temp_;
   auto conn = OpenTemp(temp);
   auto error_of = [&](std::string_view sql, std::vector<Value> params = {}) {
     return ErrorText<DatabaseError>([&] { conn->Execute(sql, params); });
@@ -96,7 +98,6 @@ TEST_P(Connections, AFailingStatementNamesTheStatementAndTheReason) {
 }
 
 TEST_P(Connections, AQuoteInABoundValueNeitherFailsNorChangesTheStatement) {
-  TempDatabase& temp = *temp_;
   auto conn = OpenTemp(temp);
   std::string name = "a'b' OR '1'='1";
   conn->Execute("INSERT INTO \"user\" (username, passwd) VALUES ('plain', 'x')");
@@ -109,7 +110,6 @@ TEST_P(Connections, AQuoteInABoundValueNeitherFailsNorChangesTheStatement) {
 }
 
 TEST_P(Connections, ValuesOfEveryKindAreBoundAndReadBack) {
-  TempDatabase& temp = *temp_;
   auto conn = OpenTemp(temp);
   Recordset rs = conn->Execute("SELECT ? AS i, ? AS d, ? AS b", {42, 2.5, true});
   EXPECT_EQ(rs.Field("i"), Value(42));
@@ -129,7 +129,6 @@ TEST_P(Connections, ValuesOfEveryKindAreBoundAndReadBack) {
 }
 
 TEST_P(Connections, ManyDifferentStatementsOnOneHandleAllRun) {
-  TempDatabase& temp = *temp_;
   auto conn = OpenTemp(temp);
   for (int i = 0; i < 600; ++i) {
     ASSERT_EQ(conn->Execute("SELECT " + std::to_string(i) + " AS v").Field("v"), Value(i));
@@ -138,10 +137,9 @@ TEST_P(Connections, ManyDifferentStatementsOnOneHandleAllRun) {
 }
 
 TEST_P(Connections, ConcurrentWritersEachOnTheirOwnConnectionLoseNoRow) {
-  TempDatabase& temp = *temp_;
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
-    writers.emplace_back([&temp, t] {
+    writers.emplace_back([this, t] {
       for (int i = 0; i < 50; ++i) {
         OpenTemp(temp)->Execute(
             "INSERT INTO record (stype, occ_time, occ_env) VALUES (?, now(), ?)",
@@ -155,7 +153,6 @@ TEST_P(Connections, ConcurrentWritersEachOnTheirOwnConnectionLoseNoRow) {
 
 // Every recordset here outlives the connection that made it.
 TEST_P(Connections, RowsAreReadFrontToBackAndColumnNamesIgnoreCase) {
-  TempDatabase& temp = *temp_;
   temp.Exec("INSERT INTO scrollad (ID, ad_title, ad_link) VALUES (1, 'a', 'x'), (2, 'b', NULL)");
   Recordset rs = OpenTemp(temp)->Execute("SELECT * FROM scrollad ORDER BY ID DESC");
   EXPECT_FALSE(rs.Bof());
@@ -173,7 +170,6 @@ TEST_P(Connections, RowsAreReadFrontToBackAndColumnNamesIgnoreCase) {
 }
 
 TEST_P(Connections, ReadingAnUnknownColumnOrPastTheEndFails) {
-  TempDatabase& temp = *temp_;
   Recordset rs = OpenTemp(temp)->Execute("SELECT 1 AS one");
   EXPECT_EQ(ErrorText<DatabaseError>([&] { rs.Field("two"); }), "the result has no field \"two\"");
   EXPECT_EQ(ErrorText<DatabaseError>([&] { rs.FieldAt(1); }), "the result has no field 1");
@@ -209,13 +205,6 @@ TEST(Connection, ConnectionStringsNameTheirDatabaseAndHideTheirPassword) {
   }
 }
 
-TEST(Connection, AnUnreachablePostgresServerFailsWithOneLineNamingIt) {
-  EXPECT_EQ(ErrorText<DatabaseError>([] {
-              Connection::Open("postgresql://u:secret@127.0.0.1:1/chat", SystemClock::Instance());
-            }),
-            "cannot connect to PostgreSQL at 127.0.0.1:1: Connection refused");
-}
-
 // A server that ends a connection (a restart, an administrator) fails the statement that
 // needed it; the pool replaces that connection and the idle ones the server ended too.
 TEST(Connection, ALostPostgresConnectionFailsItsStatementAndIsReplaced) {
@@ -236,6 +225,30 @@ TEST(Connection, ALostPostgresConnectionFailsItsStatementAndIsReplaced) {
   auto next = OpenTemp(temp);
   EXPECT_NE(pid_of(*next), idle_pid);
   EXPECT_EQ(next->Execute("SELECT count(*) AS n FROM room").Field("n"), Value(0));
+}
+
+TEST(PostgresDialect, TranslatesOutsideQuotedTextsAndNamesOnly) {
+  const struct {
+    std::string_view sql, text;
+    std::size_t values, nows;
+  } kCases[] = {
+      {"UPDATE user SET out_time=? WHERE username=?",
+       "UPDATE \"user\" SET out_time=$1 WHERE username=$2", 2, 0},
+      {"SELECT * FROM \"user\" WHERE username=? COLLATE NOCASE and x=?",
+       "SELECT * FROM \"user\" WHERE username=$1  and x=$2", 2, 0},
+      {"DELETE FROM record WHERE datediff('d',occ_time,NOW ( ))>? AND now()<>?",
+       "DELETE FROM record WHERE datediff('d',occ_time,$3)>$1 AND $4<>$2", 2, 2},
+      {"SELECT 'user?' AS \"now()\", users, username, nowhere FROM x WHERE a='it''s ?'",
+       "SELECT 'user?' AS \"now()\", users, username, nowhere FROM x WHERE a='it''s ?'", 0, 0},
+      {"SELECT * FROM ip_lock WHERE ? like '%'||ip||'%'",
+       "SELECT * FROM ip_lock WHERE $1 like '%'||ip||'%'", 1, 0},
+  };
+  for (const auto& c : kCases) {
+    const PostgresStatement statement = ToPostgres(c.sql);
+    EXPECT_EQ(statement.text, c.text);
+    EXPECT_EQ(statement.values, c.values) << c.sql;
+    EXPECT_EQ(statement.nows, c.nows) << c.sql;
+  }
 }
 
 }  // namespace
